@@ -1,8 +1,16 @@
 // The SOAP RFC service in this process: the credentials it takes, and
 // starting and stopping it at any moment.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "SoapEnvelope.h"
@@ -26,6 +34,80 @@ std::string pingEnvelope() {
     RfcRequest ping;
     ping.function = "RFC_PING";
     return *soap::buildRequest(ping);
+}
+
+const std::string kGoodLogon = "Basic REVWRUxPUEVSOnNlOmNyZXQ=";  // DEVELOPER:se:cret
+
+// A client that writes raw bytes, as a careless or hostile one may.
+class RawClient {
+public:
+    explicit RawClient(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    void hangUp() { ::shutdown(fd_, SHUT_RDWR); }
+    bool send(const std::string& bytes) {
+        return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
+    // The answer's status line and headers; "" when none came within `limit`
+    // (generous: the server answers these at once).
+    std::string head(std::chrono::seconds limit = std::chrono::seconds(20)) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (received_.find("\r\n\r\n") == std::string::npos)
+            if (!readSome(until)) return {};
+        const std::size_t end = received_.find("\r\n\r\n") + 4;
+        std::string head = received_.substr(0, end);
+        received_.erase(0, end);
+        return head;
+    }
+    // True when the server hangs up within `limit`, whatever it sends first.
+    bool hungUp(std::chrono::seconds limit = std::chrono::seconds(20)) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (readSome(until)) {
+        }
+        return closed_;
+    }
+    // A slow loris: one byte of headers that never end at a time, for as
+    // long as the server keeps the connection.
+    void trickle() {
+        for (;;) {
+            pollfd answer{fd_, POLLIN, 0};
+            if (::poll(&answer, 1, 50) != 0) {
+                char buffer[4096];
+                if (::recv(fd_, buffer, sizeof buffer, 0) <= 0) return;  // hung up
+            } else if (!send("x")) {
+                return;
+            }
+        }
+    }
+
+private:
+    bool readSome(std::chrono::steady_clock::time_point until) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd ready{fd_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) != 1) return false;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        closed_ = n <= 0;
+        if (n > 0) received_.append(buffer, static_cast<std::size_t>(n));
+        return n > 0;
+    }
+
+    int fd_ = -1;
+    bool connected_ = false;
+    bool closed_ = false;
+    std::string received_;
+};
+
+std::string post(const std::string& headers, std::size_t length, const std::string& path = "/sap/bc/soap/rfc") {
+    return "POST " + path + "?sap-client=001 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n" + headers +
+           "Content-Length: " + std::to_string(length) + "\r\n\r\n";
 }
 
 }  // namespace
@@ -81,4 +163,139 @@ TEST(SoapServer, StartsServingAtOnceAndStopsAtAnyMoment) {
             }
         }
     }
+}
+
+// Nothing of a body is read before the logon is taken: a request that
+// announces 60 MB and sends none is answered at once, and the connection is
+// closed. Waiting for the body would take the server's deadline (a minute).
+TEST(SoapServer, LogonIsCheckedBeforeTheBodyIsRead) {
+    SoapServer::Options options;
+    options.requestDeadline = std::chrono::seconds(60);
+    options.clientExists = [](const std::string& client) { return client == "001"; };
+    SoapServer server(answerEveryCall, developerOnly, {}, options);
+    const int port = server.bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    server.start();
+
+    const std::size_t huge = 60'000'000;
+    const std::pair<std::string, const char*> refused[] = {
+        {post("", huge), "HTTP/1.1 401"},  // no credentials
+        {post("Authorization: Basic !!!!\r\n", huge), "HTTP/1.1 401"},
+        {post("Authorization: Basic REVWRUxPUEVSOnNlY3JldA==\r\n", huge), "HTTP/1.1 401"},  // wrong password
+        {"POST /sap/bc/soap/rfc?sap-client=999 HTTP/1.1\r\nHost: x\r\nAuthorization: " + kGoodLogon +
+             "\r\nContent-Length: " + std::to_string(huge) + "\r\n\r\n",
+         "HTTP/1.1 401"},                                             // no such client
+        {post("Expect: 100-continue\r\n", huge), "HTTP/1.1 401"},     // waits for "100 Continue"
+        {post("", huge, "/sap/bc/other"), "HTTP/1.1 404"},
+        {post("Authorization: " + kGoodLogon + "\r\n", std::size_t(65) << 20), "HTTP/1.1 413"},
+    };
+    for (const auto& [request, status] : refused) {
+        RawClient client(port);
+        ASSERT_TRUE(client.connected());
+        ASSERT_TRUE(client.send(request));
+        const std::string head = client.head();
+        EXPECT_EQ(head.substr(0, 12), status) << request << head;
+        EXPECT_NE(head.find("Connection: close"), std::string::npos) << request;
+        EXPECT_TRUE(client.hungUp()) << request;
+    }
+
+    // With the logon taken the body is read: at once, or after "100 Continue".
+    const std::string body = pingEnvelope();
+    for (bool expect : {false, true}) {
+        RawClient client(port);
+        ASSERT_TRUE(client.connected());
+        ASSERT_TRUE(client.send(post("Authorization: " + kGoodLogon + "\r\n" + (expect ? "Expect: 100-continue\r\n" : ""),
+                                     body.size())));
+        if (expect) {
+            EXPECT_EQ(client.head().substr(0, 12), "HTTP/1.1 100");
+        }
+        ASSERT_TRUE(client.send(body));
+        EXPECT_EQ(client.head().substr(0, 12), "HTTP/1.1 200") << expect;
+    }
+}
+
+// Slow clients that send a byte now and then, without ever finishing their
+// headers, hold every worker only until their deadline; a good client queued
+// behind them is served then. The slow ones connect first, so they are the
+// ones the workers take.
+TEST(SoapServer, SlowClientsLoseTheirWorkersAtTheirDeadline) {
+    SoapServer::Options options;
+    options.threads = 2;
+    options.requestDeadline = std::chrono::seconds(1);
+    SoapServer server(answerEveryCall, developerOnly, {}, options);
+    const int port = server.bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    server.start();
+
+    std::vector<std::unique_ptr<RawClient>> slow;
+    std::vector<std::thread> trickling;
+    struct Joined {  // on a failure, the test hangs up on them
+        std::vector<std::unique_ptr<RawClient>>& slow;
+        std::vector<std::thread>& trickling;
+        ~Joined() {
+            for (auto& client : slow) client->hangUp();
+            for (std::thread& t : trickling)
+                if (t.joinable()) t.join();
+        }
+    } joined{slow, trickling};
+    for (int i = 0; i < options.threads; ++i) {
+        slow.push_back(std::make_unique<RawClient>(port));
+        ASSERT_TRUE(slow.back()->send("POST /sap/bc/soap/rfc?sap-client=001 HTTP/1.1\r\nX-Slow: "));
+        trickling.emplace_back([client = slow.back().get()] { client->trickle(); });
+    }
+    httplib::Client good("127.0.0.1", port);
+    good.set_read_timeout(std::chrono::seconds(30));  // far beyond the deadline: no hang
+    good.set_basic_auth("DEVELOPER", "se:cret");
+    auto result = good.Post("/sap/bc/soap/rfc?sap-client=001", pingEnvelope(), "text/xml");
+    ASSERT_TRUE(result) << httplib::to_string(result.error());
+    EXPECT_EQ(result->status, 200);
+    for (std::thread& t : trickling) t.join();  // each ends when the server hangs up on it
+}
+
+// Connections beyond the workers and the queue are turned away at once,
+// instead of waiting without end; the one in the queue is served next.
+TEST(SoapServer, ConnectionsBeyondTheQueueAreTurnedAway) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, released = false;
+    auto holdFirstCall = [&](const RfcRequest& request, const std::string& user) {
+        std::unique_lock lock(mutex);
+        if (!entered) {
+            entered = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        }
+        return answerEveryCall(request, user);
+    };
+    SoapServer::Options options;
+    options.threads = 1;
+    options.queueLength = 1;
+    SoapServer server(holdFirstCall, developerOnly, {}, options);
+    const int port = server.bind("127.0.0.1", 0);
+    ASSERT_GT(port, 0);
+    server.start();
+
+    const std::string body = pingEnvelope();
+    const std::string call = post("Authorization: " + kGoodLogon + "\r\n", body.size()) + body;
+    RawClient busy(port);  // takes the only worker
+    ASSERT_TRUE(busy.send(call));
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return entered; });
+    }
+    RawClient queued(port), beyond(port);
+    ASSERT_TRUE(queued.connected() && beyond.connected());
+    EXPECT_EQ(beyond.head().substr(0, 12), "HTTP/1.1 503");
+    EXPECT_TRUE(beyond.hungUp());
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    // The busy connection is not kept alive while another waits for its worker.
+    const std::string answer = busy.head();
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200");
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos);
+    ASSERT_TRUE(queued.send(call));
+    EXPECT_EQ(queued.head().substr(0, 12), "HTTP/1.1 200");
 }
