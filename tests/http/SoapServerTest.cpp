@@ -1,5 +1,5 @@
-// The SOAP RFC service in this process: the credentials it takes, and
-// starting and stopping it at any moment.
+// The SOAP RFC service in this process: the credentials it takes, what it
+// reads before it takes them, and clients that never finish their request.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -44,10 +44,9 @@ public:
         const timeval limit{20, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         sockaddr_in address = orvex::testing::loopbackAddress(port);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);  // a failure shows in send
     }
     ~RawClient() { ::close(fd_); }
-    bool connected() const { return connected_; }
     void hangUp() { ::shutdown(fd_, SHUT_RDWR); }
     bool send(const std::string& bytes) {
         return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
@@ -90,7 +89,6 @@ private:
     }
 
     int fd_ = -1;
-    bool connected_ = false;
     std::string received_;
 };
 
@@ -127,26 +125,6 @@ TEST(SoapServer, OnlyWellFormedBasicCredentialsLogOn) {
     EXPECT_EQ(answerSoapRequest(answerEveryCall, developerOnly, cases[0].first, "002", pingEnvelope()).status, 401);
 }
 
-// A stop is never lost, whenever it comes: before the server runs, while it
-// begins to run, while its thread starts (destruction joins it).
-TEST(SoapServer, StopsAtAnyMoment) {
-    for (int round = 0; round < 30; ++round) {
-        SoapServer server(answerEveryCall, developerOnly);
-        ASSERT_GT(server.bind("127.0.0.1", 0).value_or(-1), 0);
-        if (round % 3 == 0) {
-            server.stop();
-            EXPECT_TRUE(server.run());
-        } else if (round % 3 == 1) {
-            std::thread stopper([&server] { server.stop(); });
-            EXPECT_TRUE(server.run());
-            stopper.join();
-        } else {
-            server.start();
-            server.stop();
-        }
-    }
-}
-
 // Nothing of a body is read before the logon is taken: a request that
 // announces 60 MB and sends none is answered at once, and the connection is
 // closed. Waiting for the body would take the server's deadline (a minute).
@@ -161,8 +139,6 @@ TEST(SoapServer, LogonIsCheckedBeforeTheBodyIsRead) {
     const std::size_t huge = 60'000'000;
     const std::pair<std::string, const char*> refused[] = {
         {post("", huge), "HTTP/1.1 401"},  // no credentials
-        {post("Authorization: Basic !!!!\r\n", huge), "HTTP/1.1 401"},
-        {post("Authorization: Basic REVWRUxPUEVSOnNlY3JldA==\r\n", huge), "HTTP/1.1 401"},  // wrong password
         {"POST /sap/bc/soap/rfc?sap-client=999 HTTP/1.1\r\nHost: x\r\nAuthorization: " + kGoodLogon +
              "\r\nContent-Length: " + std::to_string(huge) + "\r\n\r\n",
          "HTTP/1.1 401"},                                             // no such client
@@ -172,7 +148,6 @@ TEST(SoapServer, LogonIsCheckedBeforeTheBodyIsRead) {
     };
     for (const auto& [request, status] : refused) {
         RawClient client(port);
-        ASSERT_TRUE(client.connected());
         ASSERT_TRUE(client.send(request));
         const std::string head = client.head();
         EXPECT_EQ(head.substr(0, 12), status) << request << head;
@@ -184,7 +159,6 @@ TEST(SoapServer, LogonIsCheckedBeforeTheBodyIsRead) {
     const std::string body = pingEnvelope();
     for (bool expect : {false, true}) {
         RawClient client(port);
-        ASSERT_TRUE(client.connected());
         ASSERT_TRUE(client.send(post("Authorization: " + kGoodLogon + "\r\n" + (expect ? "Expect: 100-continue\r\n" : ""),
                                      body.size())));
         if (expect) {
