@@ -135,6 +135,7 @@ TEST(SoapServer, LogonIsCheckedBeforeTheBodyIsRead) {
     const std::size_t huge = 60'000'000;
     const std::pair<std::string, const char*> refused[] = {
         {post("", huge), "HTTP/1.1 401"},  // no credentials
+        {post("Authorization: Basic REVWRUxPUEVSOnNlY3JldA==\r\n", huge), "HTTP/1.1 401"},  // wrong password
         {"POST /sap/bc/soap/rfc?sap-client=999 HTTP/1.1\r\nHost: x\r\nAuthorization: " + kGoodLogon +
              "\r\nContent-Length: " + std::to_string(huge) + "\r\n\r\n",
          "HTTP/1.1 401"},                                             // no such client
