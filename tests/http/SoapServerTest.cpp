@@ -9,7 +9,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <memory>
+#include <vector>
 #include <chrono>
 #include <thread>
 
@@ -43,7 +47,10 @@ public:
         ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);  // a failure shows in send
     }
     ~RawClient() { ::close(fd_); }
-    void hangUp() { ::shutdown(fd_, SHUT_RDWR); }
+    void hangUp() {
+        hungUpByTest_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+    }
     bool send(const std::string& bytes) {
         return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     }
@@ -64,16 +71,19 @@ public:
         return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
     }
     // A slow loris: one byte of headers that never end at a time, for as
-    // long as the server keeps the connection.
-    void trickle() {
-        for (;;) {
+    // long as the server keeps the connection, or until the test hangs up,
+    // or for 20 s at most. True when the server hung up.
+    bool trickle() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
             pollfd answer{fd_, POLLIN, 0};
             if (::poll(&answer, 1, 50) != 0) {
-                if (readSome() <= 0) return;  // hung up
+                if (readSome() <= 0) return !hungUpByTest_;
             } else if (!send("x")) {
-                return;
+                return !hungUpByTest_;
             }
         }
+        return false;
     }
 
 private:
@@ -86,6 +96,36 @@ private:
 
     int fd_ = -1;
     std::string received_;
+    std::atomic<bool> hungUpByTest_{false};
+};
+
+// Slow clients, each trickling on a thread of its own; the test hangs up on
+// those still connected when it ends.
+class Tricklers {
+public:
+    Tricklers(int port, int count) : hungUp_(static_cast<std::size_t>(count), false) {
+        for (int i = 0; i < count; ++i) {
+            clients_.push_back(std::make_unique<RawClient>(port));
+            clients_.back()->send("POST /sap/bc/soap/rfc?sap-client=001 HTTP/1.1\r\nX-Slow: ");
+        }
+        for (std::size_t i = 0; i < clients_.size(); ++i)
+            threads_.emplace_back([this, i] { hungUp_[i] = clients_[i]->trickle(); });
+    }
+    ~Tricklers() { join(); }
+    // Waits for every one to end; how many the server hung up on.
+    int join() {
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+        return static_cast<int>(std::count(hungUp_.begin(), hungUp_.end(), true));
+    }
+    void hangUp() {
+        for (auto& client : clients_) client->hangUp();
+    }
+
+private:
+    std::vector<std::unique_ptr<RawClient>> clients_;
+    std::vector<char> hungUp_;  // one per thread, written by it alone
+    std::vector<std::thread> threads_;
 };
 
 // Serves on a free loopback port: the port, or 0 when none was bound.
@@ -129,7 +169,7 @@ TEST(SoapServer, OnlyWellFormedBasicCredentialsLogOn) {
 }
 
 // Nothing of a body is read before the logon is taken: a request that
-// announces 60 MB and sends none is answered at once, and the connection is
+// announces 15 MB and sends none is answered at once, and the connection is
 // closed. Waiting for the body would take the server's deadline (a minute).
 TEST(SoapServer, LogonIsCheckedBeforeTheBodyIsRead) {
     SoapServer::Options options;
@@ -139,7 +179,7 @@ TEST(SoapServer, LogonIsCheckedBeforeTheBodyIsRead) {
     const int port = serve(server);
     ASSERT_GT(port, 0);
 
-    const std::size_t huge = 60'000'000;
+    const std::size_t huge = 15'000'000;
     const std::pair<std::string, const char*> refused[] = {
         {post("", huge), "HTTP/1.1 401"},  // no credentials
         {post("Authorization: Basic REVWRUxPUEVSOnNlY3JldA==\r\n", huge), "HTTP/1.1 401"},  // wrong password
@@ -149,6 +189,8 @@ TEST(SoapServer, LogonIsCheckedBeforeTheBodyIsRead) {
         {post("Expect: 100-continue\r\n", huge), "HTTP/1.1 401"},     // waits for "100 Continue"
         {post("", huge, "/sap/bc/other"), "HTTP/1.1 404"},
         {post("Authorization: " + kGoodLogon + "\r\n", std::size_t(65) << 20), "HTTP/1.1 413"},
+        // Beyond the documented bound of 16 MiB: refused before a byte of it is read.
+        {post("Authorization: " + kGoodLogon + "\r\n", (std::size_t(16) << 20) + 1), "HTTP/1.1 413"},
     };
     for (const auto& [request, status] : refused) {
         RawClient client(port);
@@ -185,27 +227,110 @@ TEST(SoapServer, SlowClientsLoseTheirWorkersAtTheirDeadline) {
     const int port = serve(server);
     ASSERT_GT(port, 0);
 
-    std::vector<std::unique_ptr<RawClient>> slow;
-    std::vector<std::thread> trickling;
-    struct Joined {  // on a failure, the test hangs up on them
-        std::vector<std::unique_ptr<RawClient>>& slow;
-        std::vector<std::thread>& trickling;
-        ~Joined() {
-            for (auto& client : slow) client->hangUp();
-            for (std::thread& t : trickling)
-                if (t.joinable()) t.join();
-        }
-    } joined{slow, trickling};
-    for (int i = 0; i < options.threads; ++i) {
-        slow.push_back(std::make_unique<RawClient>(port));
-        ASSERT_TRUE(slow.back()->send("POST /sap/bc/soap/rfc?sap-client=001 HTTP/1.1\r\nX-Slow: "));
-        trickling.emplace_back([client = slow.back().get()] { client->trickle(); });
-    }
+    Tricklers slow(port, options.threads);
     httplib::Client good("127.0.0.1", port);
     good.set_read_timeout(std::chrono::seconds(30));  // far beyond the deadline: no hang
     good.set_basic_auth("DEVELOPER", "se:cret");
     auto result = good.Post("/sap/bc/soap/rfc?sap-client=001", pingEnvelope(), "text/xml");
     ASSERT_TRUE(result) << httplib::to_string(result.error());
     EXPECT_EQ(result->status, 200);
-    for (std::thread& t : trickling) t.join();  // each ends when the server hangs up on it
+    EXPECT_EQ(slow.join(), options.threads);  // each ends when the server hangs up on it
+}
+
+// While others wait for a worker, a request whose line and headers do not
+// come at once gives way: a good client queued behind more slow ones than
+// there are workers is answered long before any slow one's deadline. Without
+// the give-way it would wait for those deadlines (a minute here), and its
+// read would give up after 20 s.
+TEST(SoapServer, SlowClientsGiveWayToAWaitingRequest) {
+    SoapServer::Options options;
+    options.threads = 2;
+    options.requestDeadline = std::chrono::seconds(60);
+    options.headerDeadline = std::chrono::seconds(40);
+    SoapServer server(answerEveryCall, developerOnly, {}, options);
+    const int port = serve(server);
+    ASSERT_GT(port, 0);
+
+    Tricklers slow(port, 3 * options.threads);
+    httplib::Client good("127.0.0.1", port);
+    good.set_read_timeout(std::chrono::seconds(20));
+    good.set_basic_auth("DEVELOPER", "se:cret");
+    auto result = good.Post("/sap/bc/soap/rfc?sap-client=001", pingEnvelope(), "text/xml");
+    ASSERT_TRUE(result) << httplib::to_string(result.error());
+    EXPECT_EQ(result->status, 200);
+    slow.hangUp();
+}
+
+// A head that never ends loses its worker when nobody waits too: one that
+// trickles at its header deadline, one that floods once it passes what a
+// request's line and headers may bring (64 KiB); the request's own deadline
+// (a minute here) and size bound (16 MiB) are far off.
+TEST(SoapServer, HeadsThatNeverEndLoseTheirWorker) {
+    SoapServer::Options options;
+    options.threads = 1;
+    options.requestDeadline = std::chrono::seconds(60);
+    options.headerDeadline = std::chrono::milliseconds(300);
+    SoapServer server(answerEveryCall, developerOnly, {}, options);
+    const int port = serve(server);
+    ASSERT_GT(port, 0);
+    {
+        Tricklers slow(port, 1);
+        EXPECT_EQ(slow.join(), 1);
+    }
+    SoapServer::Options patient = options;
+    patient.headerDeadline = std::chrono::seconds(60);
+    SoapServer second(answerEveryCall, developerOnly, {}, patient);
+    const int other = serve(second);
+    ASSERT_GT(other, 0);
+    RawClient flood(other);
+    ASSERT_TRUE(flood.send("POST /sap/bc/soap/rfc?sap-client=001 HTTP/1.1\r\n"));
+    std::string lines;
+    for (int i = 0; i < 10'000; ++i) lines += "X-Flood-" + std::to_string(i) + ": y\r\n";  // 160 KiB
+    flood.send(lines);  // the server may hang up before it has all of it
+    EXPECT_TRUE(flood.hungUp());
+}
+
+// A compressed body may not unpack past the bound on a request's size: 17 MiB
+// of blanks come in a few kilobytes of gzip, and are refused (413) as they
+// unpack; a small compressed call is answered as any other.
+TEST(SoapServer, CompressedBodiesAreBoundOnceUnpacked) {
+    SoapServer server(answerEveryCall, developerOnly);
+    const int port = serve(server);
+    ASSERT_GT(port, 0);
+    const std::string ping = pingEnvelope();
+    std::string bomb = ping;
+    bomb.insert(bomb.rfind("</SOAP-ENV:Body>"), std::size_t(17) << 20, ' ');
+    for (const auto& [body, status] : {std::pair{ping, "HTTP/1.1 200"}, std::pair{bomb, "HTTP/1.1 413"}}) {
+        std::string packed;
+        httplib::detail::gzip_compressor gzip;
+        ASSERT_TRUE(gzip.compress(body.data(), body.size(), true, [&packed](const char* data, std::size_t size) {
+            packed.append(data, size);
+            return true;
+        }));
+        ASSERT_LT(packed.size(), std::size_t(1) << 20);
+        RawClient client(port);
+        ASSERT_TRUE(client.send(post("Authorization: " + kGoodLogon + "\r\nContent-Encoding: gzip\r\n", packed.size())));
+        client.send(packed);  // the server may hang up before it has all of it
+        EXPECT_EQ(client.head().substr(0, 12), status) << body.size();
+    }
+}
+
+// A request that is no XML, "&#0;" cutting a condition short among them, is
+// answered with a SOAP fault and never reaches the system.
+TEST(SoapServer, RequestsThatAreNoXmlGetAFaultAndNoCall) {
+    int calls = 0;
+    const SoapServer::Handler counting = [&calls](const RfcRequest&, const std::string&) -> RfcResult {
+        ++calls;
+        return RfcReply{};
+    };
+    RfcRequest read{"RFC_READ_TABLE", {{"QUERY_TABLE", "TADIR"}}, {}};
+    read.tables["OPTIONS"].emplace_back().set("TEXT", "OBJ_NAME = 'NONE'#CUT# OR OBJ_NAME <> ''");
+    std::string body = *soap::buildRequest(read);
+    body.replace(body.find("#CUT#"), 5, "&#0;");
+    const SoapAnswer answer = answerSoapRequest(counting, developerOnly, kGoodLogon, "001", body);
+    EXPECT_EQ(answer.status, 500);
+    EXPECT_NE(answer.body.find("<faultstring>INVALID_REQUEST</faultstring>"), std::string::npos) << answer.body;
+    EXPECT_NE(answer.body.find("the character reference &amp;#0; names no character XML allows"), std::string::npos)
+        << answer.body;
+    EXPECT_EQ(calls, 0);
 }
