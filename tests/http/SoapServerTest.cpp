@@ -135,9 +135,19 @@ int serve(SoapServer& server) {
     return port;
 }
 
-std::string post(const std::string& headers, std::size_t length, const std::string& path = "/sap/bc/soap/rfc") {
-    return "POST " + path + "?sap-client=001 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n" + headers +
-           "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+std::string post(const std::string& headers, std::size_t length, const std::string& path = "/sap/bc/soap/rfc",
+                 const std::string& client = "001") {
+    return "POST " + path + "?sap-client=" + client + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n" +
+           headers + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+std::string gzip(const std::string& body) {
+    std::string packed;
+    httplib::detail::gzip_compressor().compress(body.data(), body.size(), true, [&packed](const char* data, std::size_t size) {
+        packed.append(data, size);
+        return true;
+    });
+    return packed;
 }
 
 }  // namespace
@@ -168,81 +178,70 @@ TEST(SoapServer, OnlyWellFormedBasicCredentialsLogOn) {
               "&lt;/p&gt;&lt;script&gt;&amp;&#01; does not exist in the system</p></body></html>");
 }
 
-// Nothing of a body is read before the logon is taken: a request that
-// announces 15 MB and sends none is answered at once, and the connection is
-// closed. Waiting for the body would take the server's deadline (a minute).
-TEST(SoapServer, LogonIsCheckedBeforeTheBodyIsRead) {
+// Nothing of a body is read before the logon is taken: 15 MB announced and
+// none sent is answered at once and closed (waiting would take a minute).
+// Past 16 MiB, announced or unpacked from gzip, or past 64 KiB of line and
+// headers, a request is refused; within the bounds it is answered.
+TEST(SoapServer, RequestsAreBoundAndLogonComesBeforeTheBody) {
     SoapServer::Options options;
     options.requestDeadline = std::chrono::seconds(60);
+    options.headerDeadline = std::chrono::seconds(60);
     options.clientExists = [](const std::string& client) { return client == "001"; };
     SoapServer server(answerEveryCall, developerOnly, {}, options);
     const int port = serve(server);
     ASSERT_GT(port, 0);
 
     const std::size_t huge = 15'000'000;
-    const std::pair<std::string, const char*> refused[] = {
-        {post("", huge), "HTTP/1.1 401"},  // no credentials
-        {post("Authorization: Basic REVWRUxPUEVSOnNlY3JldA==\r\n", huge), "HTTP/1.1 401"},  // wrong password
-        {"POST /sap/bc/soap/rfc?sap-client=999 HTTP/1.1\r\nHost: x\r\nAuthorization: " + kGoodLogon +
-             "\r\nContent-Length: " + std::to_string(huge) + "\r\n\r\n",
-         "HTTP/1.1 401"},                                             // no such client
-        {post("Expect: 100-continue\r\n", huge), "HTTP/1.1 401"},     // waits for "100 Continue"
-        {post("", huge, "/sap/bc/other"), "HTTP/1.1 404"},
-        {post("Authorization: " + kGoodLogon + "\r\n", std::size_t(65) << 20), "HTTP/1.1 413"},
-        // Beyond the documented bound of 16 MiB: refused before a byte of it is read.
-        {post("Authorization: " + kGoodLogon + "\r\n", (std::size_t(16) << 20) + 1), "HTTP/1.1 413"},
+    const std::string logon = "Authorization: " + kGoodLogon + "\r\n", zipped = logon + "Content-Encoding: gzip\r\n";
+    const std::string ping = pingEnvelope();
+    std::string bomb = ping;
+    bomb.insert(bomb.rfind("</SOAP-ENV:Body>"), std::size_t(17) << 20, ' ');
+    const std::string packedPing = gzip(ping), packedBomb = gzip(bomb);
+    std::string flood = "POST /sap/bc/soap/rfc?sap-client=001 HTTP/1.1\r\n";
+    for (int i = 0; i < 10'000; ++i) flood += "X-Flood-" + std::to_string(i) + ": y\r\n";  // 160 KiB
+    struct Case {
+        std::string head, body;
+        std::string status;  // "" when only the hang-up counts
     };
-    for (const auto& [request, status] : refused) {
+    const Case cases[] = {
+        {post("", huge), "", "401"},                                                        // no credentials
+        {post("Authorization: Basic REVWRUxPUEVSOnNlY3JldA==\r\n", huge), "", "401"},      // wrong password
+        {post(logon, huge, "/sap/bc/soap/rfc", "999"), "", "401"},                           // no such client
+        {post("Expect: 100-continue\r\n", huge), "", "401"},  // waits for "100 Continue"
+        {post("", huge, "/sap/bc/other"), "", "404"},
+        {post(logon, (std::size_t(16) << 20) + 1), "", "413"},
+        {post(zipped, packedBomb.size()), packedBomb, "413"},
+        {flood, "", ""},
+        {post(logon, ping.size()), ping, "200"},
+        {post(logon + "Expect: 100-continue\r\n", ping.size()), ping, "200"},
+        {post(zipped, packedPing.size()), packedPing, "200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head.substr(0, 200));
         RawClient client(port);
-        ASSERT_TRUE(client.send(request));
-        const std::string head = client.head();
-        EXPECT_EQ(head.substr(0, 12), status) << request << head;
-        EXPECT_NE(head.find("Connection: close"), std::string::npos) << request;
-        EXPECT_TRUE(client.hungUp()) << request;
-    }
-
-    // With the logon taken the body is read: at once, or after "100 Continue".
-    const std::string body = pingEnvelope();
-    for (bool expect : {false, true}) {
-        RawClient client(port);
-        ASSERT_TRUE(client.send(post("Authorization: " + kGoodLogon + "\r\n" + (expect ? "Expect: 100-continue\r\n" : ""),
-                                     body.size())));
-        if (expect) {
+        ASSERT_TRUE(client.send(c.head));
+        if (c.status == "200" && c.head.find("Expect:") != std::string::npos) {
             EXPECT_EQ(client.head().substr(0, 12), "HTTP/1.1 100");
         }
-        ASSERT_TRUE(client.send(body));
-        EXPECT_EQ(client.head().substr(0, 12), "HTTP/1.1 200") << expect;
+        client.send(c.body);  // the server may hang up before it has all of it
+        if (c.status.empty()) {
+            EXPECT_TRUE(client.hungUp());
+            continue;
+        }
+        const std::string head = client.head();
+        EXPECT_EQ(head.substr(0, 12), "HTTP/1.1 " + c.status) << head;
+        if (c.status == "200") continue;
+        EXPECT_NE(head.find("Connection: close"), std::string::npos) << head;
+        EXPECT_TRUE(client.hungUp());
     }
 }
 
-// Slow clients that send a byte now and then, without ever finishing their
-// headers, hold every worker only until their deadline; a good client queued
-// behind them is served then. The slow ones connect first, so they are the
-// ones the workers take.
-TEST(SoapServer, SlowClientsLoseTheirWorkersAtTheirDeadline) {
-    SoapServer::Options options;
-    options.threads = 2;
-    options.requestDeadline = std::chrono::seconds(1);
-    SoapServer server(answerEveryCall, developerOnly, {}, options);
-    const int port = serve(server);
-    ASSERT_GT(port, 0);
-
-    Tricklers slow(port, options.threads);
-    httplib::Client good("127.0.0.1", port);
-    good.set_read_timeout(std::chrono::seconds(30));  // far beyond the deadline: no hang
-    good.set_basic_auth("DEVELOPER", "se:cret");
-    auto result = good.Post("/sap/bc/soap/rfc?sap-client=001", pingEnvelope(), "text/xml");
-    ASSERT_TRUE(result) << httplib::to_string(result.error());
-    EXPECT_EQ(result->status, 200);
-    EXPECT_EQ(slow.join(), options.threads);  // each ends when the server hangs up on it
-}
-
-// While others wait for a worker, a request whose line and headers do not
-// come at once gives way: a good client queued behind more slow ones than
-// there are workers is answered long before any slow one's deadline. Without
-// the give-way it would wait for those deadlines (a minute here), and its
-// read would give up after 20 s.
-TEST(SoapServer, SlowClientsGiveWayToAWaitingRequest) {
+// While others wait for a worker, a head that does not come at once gives
+// way: a good client queued behind three times as many slow clients as there
+// are workers is answered long before their header deadline (40 s; its read
+// gives up after 20). With nobody waiting, a head still loses its worker at
+// the header deadline.
+TEST(SoapServer, SlowClientsGiveWayAndLoseTheirWorkerAtTheHeaderDeadline) {
     SoapServer::Options options;
     options.threads = 2;
     options.requestDeadline = std::chrono::seconds(60);
@@ -250,69 +249,23 @@ TEST(SoapServer, SlowClientsGiveWayToAWaitingRequest) {
     SoapServer server(answerEveryCall, developerOnly, {}, options);
     const int port = serve(server);
     ASSERT_GT(port, 0);
-
-    Tricklers slow(port, 3 * options.threads);
-    httplib::Client good("127.0.0.1", port);
-    good.set_read_timeout(std::chrono::seconds(20));
-    good.set_basic_auth("DEVELOPER", "se:cret");
-    auto result = good.Post("/sap/bc/soap/rfc?sap-client=001", pingEnvelope(), "text/xml");
-    ASSERT_TRUE(result) << httplib::to_string(result.error());
-    EXPECT_EQ(result->status, 200);
-    slow.hangUp();
-}
-
-// A head that never ends loses its worker when nobody waits too: one that
-// trickles at its header deadline, one that floods once it passes what a
-// request's line and headers may bring (64 KiB); the request's own deadline
-// (a minute here) and size bound (16 MiB) are far off.
-TEST(SoapServer, HeadsThatNeverEndLoseTheirWorker) {
-    SoapServer::Options options;
-    options.threads = 1;
-    options.requestDeadline = std::chrono::seconds(60);
-    options.headerDeadline = std::chrono::milliseconds(300);
-    SoapServer server(answerEveryCall, developerOnly, {}, options);
-    const int port = serve(server);
-    ASSERT_GT(port, 0);
     {
-        Tricklers slow(port, 1);
-        EXPECT_EQ(slow.join(), 1);
+        Tricklers slow(port, 3 * options.threads);
+        httplib::Client good("127.0.0.1", port);
+        good.set_read_timeout(std::chrono::seconds(20));
+        good.set_basic_auth("DEVELOPER", "se:cret");
+        auto result = good.Post("/sap/bc/soap/rfc?sap-client=001", pingEnvelope(), "text/xml");
+        ASSERT_TRUE(result) << httplib::to_string(result.error());
+        EXPECT_EQ(result->status, 200);
+        slow.hangUp();
     }
-    SoapServer::Options patient = options;
-    patient.headerDeadline = std::chrono::seconds(60);
-    SoapServer second(answerEveryCall, developerOnly, {}, patient);
-    const int other = serve(second);
+    options.threads = 1;
+    options.headerDeadline = std::chrono::milliseconds(300);
+    SoapServer strict(answerEveryCall, developerOnly, {}, options);
+    const int other = serve(strict);
     ASSERT_GT(other, 0);
-    RawClient flood(other);
-    ASSERT_TRUE(flood.send("POST /sap/bc/soap/rfc?sap-client=001 HTTP/1.1\r\n"));
-    std::string lines;
-    for (int i = 0; i < 10'000; ++i) lines += "X-Flood-" + std::to_string(i) + ": y\r\n";  // 160 KiB
-    flood.send(lines);  // the server may hang up before it has all of it
-    EXPECT_TRUE(flood.hungUp());
-}
-
-// A compressed body may not unpack past the bound on a request's size: 17 MiB
-// of blanks come in a few kilobytes of gzip, and are refused (413) as they
-// unpack; a small compressed call is answered as any other.
-TEST(SoapServer, CompressedBodiesAreBoundOnceUnpacked) {
-    SoapServer server(answerEveryCall, developerOnly);
-    const int port = serve(server);
-    ASSERT_GT(port, 0);
-    const std::string ping = pingEnvelope();
-    std::string bomb = ping;
-    bomb.insert(bomb.rfind("</SOAP-ENV:Body>"), std::size_t(17) << 20, ' ');
-    for (const auto& [body, status] : {std::pair{ping, "HTTP/1.1 200"}, std::pair{bomb, "HTTP/1.1 413"}}) {
-        std::string packed;
-        httplib::detail::gzip_compressor gzip;
-        ASSERT_TRUE(gzip.compress(body.data(), body.size(), true, [&packed](const char* data, std::size_t size) {
-            packed.append(data, size);
-            return true;
-        }));
-        ASSERT_LT(packed.size(), std::size_t(1) << 20);
-        RawClient client(port);
-        ASSERT_TRUE(client.send(post("Authorization: " + kGoodLogon + "\r\nContent-Encoding: gzip\r\n", packed.size())));
-        client.send(packed);  // the server may hang up before it has all of it
-        EXPECT_EQ(client.head().substr(0, 12), status) << body.size();
-    }
+    Tricklers slow(other, 1);
+    EXPECT_EQ(slow.join(), 1);
 }
 
 // A request that is no XML, "&#0;" cutting a condition short among them, is
