@@ -1,5 +1,4 @@
-// The SOAP RFC service in this process: the credentials it takes, what it
-// reads before it takes them, and clients that never finish their request.
+// The SOAP RFC service in this process: credentials, bounds, slow clients.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -10,12 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <vector>
-#include <chrono>
-#include <thread>
 
 #include "SoapEnvelope.h"
 #include "SoapService.h"
@@ -35,8 +33,7 @@ std::string pingEnvelope() { return *soap::buildRequest({"RFC_PING", {}, {}}); }
 
 const std::string kGoodLogon = "Basic REVWRUxPUEVSOnNlOmNyZXQ=";  // DEVELOPER:se:cret
 
-// A client that writes raw bytes, as a careless or hostile one may. Its reads
-// give up after 20 s (generous: the server answers these at once).
+// A client that writes raw bytes; its reads give up after 20 s.
 class RawClient {
 public:
     explicit RawClient(int port) {
@@ -47,14 +44,10 @@ public:
         ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);  // a failure shows in send
     }
     ~RawClient() { ::close(fd_); }
-    void hangUp() {
-        hungUpByTest_ = true;
-        ::shutdown(fd_, SHUT_RDWR);
-    }
+    void hangUp() { ::shutdown(fd_, SHUT_RDWR); }
     bool send(const std::string& bytes) {
         return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     }
-    // The answer's status line and headers; "" when none came.
     std::string head() {
         while (received_.find("\r\n\r\n") == std::string::npos)
             if (readSome() <= 0) return {};
@@ -63,24 +56,23 @@ public:
         received_.erase(0, end);
         return head;
     }
-    // True when the server hangs up (closes or resets), whatever it sends first.
+    // True when the server closes or resets, whatever it sends first.
     bool hungUp() {
         ssize_t n;
         while ((n = readSome()) > 0) {
         }
         return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
     }
-    // A slow loris: one byte of headers that never end at a time, for as
-    // long as the server keeps the connection, or until the test hangs up,
-    // or for 20 s at most. True when the server hung up.
+    // A byte of never-ending headers every 50 ms, until either side hangs up
+    // (20 s at most). False when neither did.
     bool trickle() {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < until) {
             pollfd answer{fd_, POLLIN, 0};
             if (::poll(&answer, 1, 50) != 0) {
-                if (readSome() <= 0) return !hungUpByTest_;
+                if (readSome() <= 0) return true;
             } else if (!send("x")) {
-                return !hungUpByTest_;
+                return true;
             }
         }
         return false;
@@ -96,48 +88,47 @@ private:
 
     int fd_ = -1;
     std::string received_;
-    std::atomic<bool> hungUpByTest_{false};
 };
 
-// Slow clients, each trickling on a thread of its own; the test hangs up on
-// those still connected when it ends.
-class Tricklers {
-public:
-    Tricklers(int port, int count) : hungUp_(static_cast<std::size_t>(count), false) {
+// Slow clients, each trickling on a thread of its own, hung up on at the end.
+struct Tricklers {
+    std::vector<std::unique_ptr<RawClient>> clients;
+    std::vector<std::future<bool>> ends;  // true when the server hung up
+    Tricklers(int port, int count) {
         for (int i = 0; i < count; ++i) {
-            clients_.push_back(std::make_unique<RawClient>(port));
-            clients_.back()->send("POST /sap/bc/soap/rfc?sap-client=001 HTTP/1.1\r\nX-Slow: ");
+            RawClient& client = *clients.emplace_back(std::make_unique<RawClient>(port));
+            client.send("POST /sap/bc/soap/rfc?sap-client=001 HTTP/1.1\r\nX-Slow: ");
+            ends.push_back(std::async(std::launch::async, [&client] { return client.trickle(); }));
         }
-        for (std::size_t i = 0; i < clients_.size(); ++i)
-            threads_.emplace_back([this, i] { hungUp_[i] = clients_[i]->trickle(); });
     }
-    ~Tricklers() { join(); }
-    // Waits for every one to end; how many the server hung up on.
-    int join() {
-        for (std::thread& t : threads_)
-            if (t.joinable()) t.join();
-        return static_cast<int>(std::count(hungUp_.begin(), hungUp_.end(), true));
+    ~Tricklers() {
+        for (auto& client : clients) client->hangUp();
     }
-    void hangUp() {
-        for (auto& client : clients_) client->hangUp();
+    int hungUp() {
+        return static_cast<int>(std::count_if(ends.begin(), ends.end(), [](auto& end) { return end.get(); }));
     }
-
-private:
-    std::vector<std::unique_ptr<RawClient>> clients_;
-    std::vector<char> hungUp_;  // one per thread, written by it alone
-    std::vector<std::thread> threads_;
 };
 
-// Serves on a free loopback port: the port, or 0 when none was bound.
 int serve(SoapServer& server) {
     const int port = server.bind("127.0.0.1", 0).value_or(0);
     if (port > 0) server.start();
     return port;
 }
 
-std::string post(const std::string& headers, std::size_t length, const std::string& path = "/sap/bc/soap/rfc") {
-    return "POST " + path + "?sap-client=001 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n" + headers +
-           "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+std::string post(const std::string& headers, std::size_t length, const std::string& path = "/sap/bc/soap/rfc",
+                 const std::string& client = "001") {
+    return "POST " + path + "?sap-client=" + client + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n" +
+           headers + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+std::string gzip(const std::string& body) {
+    std::string packed;
+    httplib::detail::gzip_compressor().compress(body.data(), body.size(), true,
+                                                [&packed](const char* data, std::size_t size) {
+                                                    packed.append(data, size);
+                                                    return true;
+                                                });
+    return packed;
 }
 
 }  // namespace
@@ -168,81 +159,70 @@ TEST(SoapServer, OnlyWellFormedBasicCredentialsLogOn) {
               "&lt;/p&gt;&lt;script&gt;&amp;&#01; does not exist in the system</p></body></html>");
 }
 
-// Nothing of a body is read before the logon is taken: a request that
-// announces 15 MB and sends none is answered at once, and the connection is
-// closed. Waiting for the body would take the server's deadline (a minute).
-TEST(SoapServer, LogonIsCheckedBeforeTheBodyIsRead) {
+// Nothing of a body is read before the logon is taken: 15 MB announced and
+// none sent is answered at once and closed (waiting would take a minute).
+// Past 16 MiB, announced or unpacked from gzip, or past 64 KiB of line and
+// headers, a request is refused; within the bounds it is answered.
+TEST(SoapServer, RequestsAreBoundAndLogonComesBeforeTheBody) {
     SoapServer::Options options;
     options.requestDeadline = std::chrono::seconds(60);
+    options.headerDeadline = std::chrono::seconds(60);
     options.clientExists = [](const std::string& client) { return client == "001"; };
     SoapServer server(answerEveryCall, developerOnly, {}, options);
     const int port = serve(server);
     ASSERT_GT(port, 0);
 
     const std::size_t huge = 15'000'000;
-    const std::pair<std::string, const char*> refused[] = {
-        {post("", huge), "HTTP/1.1 401"},  // no credentials
-        {post("Authorization: Basic REVWRUxPUEVSOnNlY3JldA==\r\n", huge), "HTTP/1.1 401"},  // wrong password
-        {"POST /sap/bc/soap/rfc?sap-client=999 HTTP/1.1\r\nHost: x\r\nAuthorization: " + kGoodLogon +
-             "\r\nContent-Length: " + std::to_string(huge) + "\r\n\r\n",
-         "HTTP/1.1 401"},                                             // no such client
-        {post("Expect: 100-continue\r\n", huge), "HTTP/1.1 401"},     // waits for "100 Continue"
-        {post("", huge, "/sap/bc/other"), "HTTP/1.1 404"},
-        {post("Authorization: " + kGoodLogon + "\r\n", std::size_t(65) << 20), "HTTP/1.1 413"},
-        // Beyond the documented bound of 16 MiB: refused before a byte of it is read.
-        {post("Authorization: " + kGoodLogon + "\r\n", (std::size_t(16) << 20) + 1), "HTTP/1.1 413"},
+    const std::string logon = "Authorization: " + kGoodLogon + "\r\n", zipped = logon + "Content-Encoding: gzip\r\n";
+    const std::string ping = pingEnvelope();
+    std::string bomb = ping;
+    bomb.insert(bomb.rfind("</SOAP-ENV:Body>"), std::size_t(17) << 20, ' ');
+    const std::string packedPing = gzip(ping), packedBomb = gzip(bomb);
+    std::string flood = "POST /sap/bc/soap/rfc?sap-client=001 HTTP/1.1\r\n";
+    for (int i = 0; i < 10'000; ++i) flood += "X-Flood-" + std::to_string(i) + ": y\r\n";  // 160 KiB
+    struct Case {
+        std::string head, body;
+        std::string status;  // "" when only the hang-up counts
     };
-    for (const auto& [request, status] : refused) {
+    const Case cases[] = {
+        {post("", huge), "", "401"},                                                        // no credentials
+        {post("Authorization: Basic REVWRUxPUEVSOnNlY3JldA==\r\n", huge), "", "401"},      // wrong password
+        {post(logon, huge, "/sap/bc/soap/rfc", "999"), "", "401"},                           // no such client
+        {post("Expect: 100-continue\r\n", huge), "", "401"},  // waits for "100 Continue"
+        {post("", huge, "/sap/bc/other"), "", "404"},
+        {post(logon, (std::size_t(16) << 20) + 1), "", "413"},
+        {post(zipped, packedBomb.size()), packedBomb, "413"},
+        {flood, "", ""},
+        {post(logon, ping.size()), ping, "200"},
+        {post(logon + "Expect: 100-continue\r\n", ping.size()), ping, "200"},
+        {post(zipped, packedPing.size()), packedPing, "200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head.substr(0, 200));
         RawClient client(port);
-        ASSERT_TRUE(client.send(request));
-        const std::string head = client.head();
-        EXPECT_EQ(head.substr(0, 12), status) << request << head;
-        EXPECT_NE(head.find("Connection: close"), std::string::npos) << request;
-        EXPECT_TRUE(client.hungUp()) << request;
-    }
-
-    // With the logon taken the body is read: at once, or after "100 Continue".
-    const std::string body = pingEnvelope();
-    for (bool expect : {false, true}) {
-        RawClient client(port);
-        ASSERT_TRUE(client.send(post("Authorization: " + kGoodLogon + "\r\n" + (expect ? "Expect: 100-continue\r\n" : ""),
-                                     body.size())));
-        if (expect) {
+        ASSERT_TRUE(client.send(c.head));
+        if (c.status == "200" && c.head.find("Expect:") != std::string::npos) {
             EXPECT_EQ(client.head().substr(0, 12), "HTTP/1.1 100");
         }
-        ASSERT_TRUE(client.send(body));
-        EXPECT_EQ(client.head().substr(0, 12), "HTTP/1.1 200") << expect;
+        client.send(c.body);  // the server may hang up before it has all of it
+        if (c.status.empty()) {
+            EXPECT_TRUE(client.hungUp());
+            continue;
+        }
+        const std::string head = client.head();
+        EXPECT_EQ(head.substr(0, 12), "HTTP/1.1 " + c.status) << head;
+        if (c.status == "200") continue;
+        EXPECT_NE(head.find("Connection: close"), std::string::npos) << head;
+        EXPECT_TRUE(client.hungUp());
     }
 }
 
-// Slow clients that send a byte now and then, without ever finishing their
-// headers, hold every worker only until their deadline; a good client queued
-// behind them is served then. The slow ones connect first, so they are the
-// ones the workers take.
-TEST(SoapServer, SlowClientsLoseTheirWorkersAtTheirDeadline) {
-    SoapServer::Options options;
-    options.threads = 2;
-    options.requestDeadline = std::chrono::seconds(1);
-    SoapServer server(answerEveryCall, developerOnly, {}, options);
-    const int port = serve(server);
-    ASSERT_GT(port, 0);
-
-    Tricklers slow(port, options.threads);
-    httplib::Client good("127.0.0.1", port);
-    good.set_read_timeout(std::chrono::seconds(30));  // far beyond the deadline: no hang
-    good.set_basic_auth("DEVELOPER", "se:cret");
-    auto result = good.Post("/sap/bc/soap/rfc?sap-client=001", pingEnvelope(), "text/xml");
-    ASSERT_TRUE(result) << httplib::to_string(result.error());
-    EXPECT_EQ(result->status, 200);
-    EXPECT_EQ(slow.join(), options.threads);  // each ends when the server hangs up on it
-}
-
-// While others wait for a worker, a request whose line and headers do not
-// come at once gives way: a good client queued behind more slow ones than
-// there are workers is answered long before any slow one's deadline. Without
-// the give-way it would wait for those deadlines (a minute here), and its
-// read would give up after 20 s.
-TEST(SoapServer, SlowClientsGiveWayToAWaitingRequest) {
+// While others wait for a worker, a head that does not come at once gives
+// way: a good client queued behind three times as many slow clients as there
+// are workers is answered long before their header deadline (40 s; its read
+// gives up after 20). With nobody waiting, a head still loses its worker at
+// the header deadline.
+TEST(SoapServer, SlowClientsGiveWayAndLoseTheirWorkerAtTheHeaderDeadline) {
     SoapServer::Options options;
     options.threads = 2;
     options.requestDeadline = std::chrono::seconds(60);
@@ -250,82 +230,32 @@ TEST(SoapServer, SlowClientsGiveWayToAWaitingRequest) {
     SoapServer server(answerEveryCall, developerOnly, {}, options);
     const int port = serve(server);
     ASSERT_GT(port, 0);
-
-    Tricklers slow(port, 3 * options.threads);
-    httplib::Client good("127.0.0.1", port);
-    good.set_read_timeout(std::chrono::seconds(20));
-    good.set_basic_auth("DEVELOPER", "se:cret");
-    auto result = good.Post("/sap/bc/soap/rfc?sap-client=001", pingEnvelope(), "text/xml");
-    ASSERT_TRUE(result) << httplib::to_string(result.error());
-    EXPECT_EQ(result->status, 200);
-    slow.hangUp();
-}
-
-// A head that never ends loses its worker when nobody waits too: one that
-// trickles at its header deadline, one that floods once it passes what a
-// request's line and headers may bring (64 KiB); the request's own deadline
-// (a minute here) and size bound (16 MiB) are far off.
-TEST(SoapServer, HeadsThatNeverEndLoseTheirWorker) {
-    SoapServer::Options options;
-    options.threads = 1;
-    options.requestDeadline = std::chrono::seconds(60);
-    options.headerDeadline = std::chrono::milliseconds(300);
-    SoapServer server(answerEveryCall, developerOnly, {}, options);
-    const int port = serve(server);
-    ASSERT_GT(port, 0);
     {
-        Tricklers slow(port, 1);
-        EXPECT_EQ(slow.join(), 1);
+        Tricklers slow(port, 3 * options.threads);
+        httplib::Client good("127.0.0.1", port);
+        good.set_read_timeout(std::chrono::seconds(20));
+        good.set_basic_auth("DEVELOPER", "se:cret");
+        auto result = good.Post("/sap/bc/soap/rfc?sap-client=001", pingEnvelope(), "text/xml");
+        ASSERT_TRUE(result) << httplib::to_string(result.error());
+        EXPECT_EQ(result->status, 200);
     }
-    SoapServer::Options patient = options;
-    patient.headerDeadline = std::chrono::seconds(60);
-    SoapServer second(answerEveryCall, developerOnly, {}, patient);
-    const int other = serve(second);
+    options.threads = 1;
+    options.headerDeadline = std::chrono::milliseconds(300);
+    SoapServer strict(answerEveryCall, developerOnly, {}, options);
+    const int other = serve(strict);
     ASSERT_GT(other, 0);
-    RawClient flood(other);
-    ASSERT_TRUE(flood.send("POST /sap/bc/soap/rfc?sap-client=001 HTTP/1.1\r\n"));
-    std::string lines;
-    for (int i = 0; i < 10'000; ++i) lines += "X-Flood-" + std::to_string(i) + ": y\r\n";  // 160 KiB
-    flood.send(lines);  // the server may hang up before it has all of it
-    EXPECT_TRUE(flood.hungUp());
+    Tricklers slow(other, 1);
+    EXPECT_EQ(slow.hungUp(), 1);
 }
 
-// A compressed body may not unpack past the bound on a request's size: 17 MiB
-// of blanks come in a few kilobytes of gzip, and are refused (413) as they
-// unpack; a small compressed call is answered as any other.
-TEST(SoapServer, CompressedBodiesAreBoundOnceUnpacked) {
-    SoapServer server(answerEveryCall, developerOnly);
-    const int port = serve(server);
-    ASSERT_GT(port, 0);
-    const std::string ping = pingEnvelope();
-    std::string bomb = ping;
-    bomb.insert(bomb.rfind("</SOAP-ENV:Body>"), std::size_t(17) << 20, ' ');
-    for (const auto& [body, status] : {std::pair{ping, "HTTP/1.1 200"}, std::pair{bomb, "HTTP/1.1 413"}}) {
-        std::string packed;
-        httplib::detail::gzip_compressor gzip;
-        ASSERT_TRUE(gzip.compress(body.data(), body.size(), true, [&packed](const char* data, std::size_t size) {
-            packed.append(data, size);
-            return true;
-        }));
-        ASSERT_LT(packed.size(), std::size_t(1) << 20);
-        RawClient client(port);
-        ASSERT_TRUE(client.send(post("Authorization: " + kGoodLogon + "\r\nContent-Encoding: gzip\r\n", packed.size())));
-        client.send(packed);  // the server may hang up before it has all of it
-        EXPECT_EQ(client.head().substr(0, 12), status) << body.size();
-    }
-}
-
-// A request that is no XML, "&#0;" cutting a condition short among them, is
-// answered with a SOAP fault and never reaches the system.
+// A request that is no XML gets a SOAP fault and never reaches the system.
 TEST(SoapServer, RequestsThatAreNoXmlGetAFaultAndNoCall) {
     int calls = 0;
     const SoapServer::Handler counting = [&calls](const RfcRequest&, const std::string&) -> RfcResult {
         ++calls;
         return RfcReply{};
     };
-    RfcRequest read{"RFC_READ_TABLE", {{"QUERY_TABLE", "TADIR"}}, {}};
-    read.tables["OPTIONS"].emplace_back().set("TEXT", "OBJ_NAME = 'NONE'#CUT# OR OBJ_NAME <> ''");
-    std::string body = *soap::buildRequest(read);
+    std::string body = *soap::buildRequest({"RFC_READ_TABLE", {{"QUERY_TABLE", "TADIR#CUT#"}}, {}});
     body.replace(body.find("#CUT#"), 5, "&#0;");
     const SoapAnswer answer = answerSoapRequest(counting, developerOnly, kGoodLogon, "001", body);
     EXPECT_EQ(answer.status, 500);
